@@ -53,7 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
             "http://g/app://minimize"}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-
 // Whose top documents may give commands: the login page's origin, compared as browsers compare
 // origins.
 struct OriginRow {
@@ -63,7 +62,9 @@ struct OriginRow {
   bool allowed;
 };
 
-void PrintTo(const OriginRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const OriginRow& r, std::ostream* os) {
+  *os << r.name;
+}
 
 class CommandOrigins : public ::testing::TestWithParam<OriginRow> {};
 
@@ -90,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://portal.test.evil.example:8443", false},
         OriginRow{"Credentials", "https://portal.test:8443@evil.example/", "https://evil.example",
                   false},
-        OriginRow{"NoDocumentYet", "", "", false},
-        OriginRow{"BlankPage", "about:blank", "", false},
+        OriginRow{"NoDocumentYet", "", "", false}, OriginRow{"BlankPage", "about:blank", "", false},
         OriginRow{"DataPage", "data:text/html,x", "", false}),
     [](const ::testing::TestParamInfo<OriginRow>& info) { return std::string(info.param.name); });
 
