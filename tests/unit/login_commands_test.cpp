@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/LoginFrm.h"
@@ -51,5 +52,47 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"MinimizeBeforeLoad", "app://loadgame|http://g/app://minimize", Command::Minimize,
             "http://g/app://minimize"}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+
+// Whose top documents may give commands: the login page's origin, compared as browsers compare
+// origins.
+struct OriginRow {
+  const char* name;
+  std::string topDocument;
+  std::string origin;
+  bool allowed;
+};
+
+void PrintTo(const OriginRow& r, std::ostream* os) { *os << r.name; }
+
+class CommandOrigins : public ::testing::TestWithParam<OriginRow> {};
+
+TEST_P(CommandOrigins, OnlyTheLoginPagesOrigin) {
+  const OriginRow& r = GetParam();
+  ::setenv("CLIENT_BASE_URL", "https://Portal.test:8443", 1);
+  EXPECT_EQ(LoginFrm::OriginOf(r.topDocument), r.origin);
+  EXPECT_EQ(LoginFrm::CommandsAllowedFrom(r.topDocument), r.allowed);
+  ::unsetenv("CLIENT_BASE_URL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandOrigins,
+    ::testing::Values(
+        OriginRow{"LoginPage", "https://portal.test:8443/games/talmar2/dlq/",
+                  "https://portal.test:8443", true},
+        OriginRow{"OtherPageOfTheSite", "HTTPS://PORTAL.test:8443/x?y#z",
+                  "https://portal.test:8443", true},
+        OriginRow{"SchemesOwnPortLeftOut", "https://portal.test:443/", "https://portal.test",
+                  false},
+        OriginRow{"OtherScheme", "http://portal.test:8443/", "http://portal.test:8443", false},
+        OriginRow{"OtherHost", "https://sso.example.net/login", "https://sso.example.net", false},
+        OriginRow{"HostAsPrefix", "https://portal.test.evil.example:8443/",
+                  "https://portal.test.evil.example:8443", false},
+        OriginRow{"Credentials", "https://portal.test:8443@evil.example/", "https://evil.example",
+                  false},
+        OriginRow{"NoDocumentYet", "", "", false},
+        OriginRow{"BlankPage", "about:blank", "", false},
+        OriginRow{"DataPage", "data:text/html,x", "", false}),
+    [](const ::testing::TestParamInfo<OriginRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
